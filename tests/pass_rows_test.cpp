@@ -63,8 +63,11 @@ TEST(PassRowsTest, LeavesGroupedWhileReadingMatchTheGroupingStep) {
     const PassRows read(tab, table, 1, table.size(), nullptr, LeafGrouping::kWhileReading);
     const PassRows asked(tab, table, 1, table.size());
     ASSERT_EQ(read.leavesMade, c.leaves) << c.name;
-    EXPECT_EQ(read.dataRows, fullRows) << c.name;
-    EXPECT_EQ(asked.dataRows, fullRows) << c.name;
+    auto listed = [](const PodBuffer<uint32_t>& rows) {
+      return std::vector<uint32_t>(rows.data(), rows.data() + rows.size());
+    };
+    EXPECT_EQ(listed(read.dataRows), fullRows) << c.name;
+    EXPECT_EQ(listed(asked.dataRows), fullRows) << c.name;
     EXPECT_EQ(read.keyLow, asked.keyLow) << c.name;
     EXPECT_EQ(read.keyHigh, asked.keyHigh) << c.name;
     EXPECT_EQ(read.exact, asked.exact) << c.name;

@@ -16,6 +16,7 @@
 #include "pivot/decimal_text.h"
 #include "pivot/memory_budget.h"
 #include "pivot/open_table.h"
+#include "pivot/pod_buffer.h"
 
 namespace tabulon {
 namespace totals {
@@ -217,7 +218,9 @@ struct PassRows {
   // there (a row without the cell holds kAbsent), the ranges of a key grid.
   std::vector<uint32_t> keyLow;
   std::vector<uint32_t> keyHigh;
-  std::vector<uint32_t> dataRows;  // the rows that take part, ascending
+  // The rows that take part, ascending; a PodBuffer, whose large blocks
+  // fill in huge pages instead of one fault per 4 KiB.
+  PodBuffer<uint32_t> dataRows;
   std::vector<MeasureValues> measureValues;  // per measure
   // The data rows as groups of one row each, where the steps start, with
   // their values in millionths when exact. Read it through rowLevel: while
