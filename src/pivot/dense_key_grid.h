@@ -59,8 +59,9 @@ class DenseKeyGrid {
   void prefetch(uint64_t place) const { __builtin_prefetch(slots_.at + place); }
 
  private:
-  // Slots every kNone. A large block is mapped from the system and given
-  // back whole when the grid goes, not left in the C library's heap.
+  // Slots every kNone. A large block comes from the block pool (or is
+  // mapped) and goes back whole with the grid, not into the C library's
+  // heap.
   struct Slots {
     Slots() = default;
     Slots(const Slots&) = delete;
@@ -68,18 +69,18 @@ class DenseKeyGrid {
     ~Slots() { release(); }
     void assign(std::size_t n) {
       release();
-      at = static_cast<uint32_t*>(pod_memory::allocate(n * sizeof(uint32_t), mapped));
+      at = static_cast<uint32_t*>(pod_memory::allocate(n * sizeof(uint32_t), kind));
       count = n;
       std::memset(at, 0xff, n * sizeof(uint32_t));
     }
     void release() {
-      pod_memory::release(at, count * sizeof(uint32_t), mapped);
+      pod_memory::release(at, count * sizeof(uint32_t), kind);
       at = nullptr;
       count = 0;
     }
     uint32_t* at = nullptr;
     std::size_t count = 0;
-    bool mapped = false;
+    pod_memory::BlockKind kind = pod_memory::BlockKind::kHeap;
   };
   static_assert(kNone == 0xffffffffu, "slots are filled with 0xff bytes");
 

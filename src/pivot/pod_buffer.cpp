@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "pivot/block_pool.h"
+
 namespace tabulon {
 namespace pod_memory {
 
@@ -22,19 +24,9 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 std::size_t pages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
 void* map(std::size_t bytes) {
-  const std::size_t length = pages(bytes);
-  const std::size_t span = length + kHugePage;
-  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-  if (aligned > start) munmap(raw, aligned - start);
-  const uintptr_t end = aligned + length;
-  if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-#endif
-  return reinterpret_cast<void*>(aligned);
+  void* block = block_pool::mapExtents(pages(bytes), false);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
 }
 
 // Grows a mapped block in place when the space past it is free; else moves
@@ -53,34 +45,61 @@ void* remap(void* block, std::size_t oldBytes, std::size_t newBytes) {
 }
 }  // namespace
 
-void* allocate(std::size_t bytes, bool& mapped) {
-  mapped = bytes >= kMappedBytes;
-  if (mapped) return map(bytes);
-  void* block = std::malloc(bytes);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
+void* allocate(std::size_t bytes, BlockKind& kind) {
+  if (bytes < kMappedBytes) {
+    void* block = std::malloc(bytes);
+    if (block == nullptr) throw std::bad_alloc();
+    kind = BlockKind::kHeap;
+    return block;
+  }
+  if (bytes <= block_pool::kBlockSpan) {
+    if (void* block = block_pool::take()) {
+      kind = BlockKind::kPooled;
+      return block;
+    }
+  }
+  kind = BlockKind::kMapped;
+  return map(bytes);
 }
 
-void* grow(void* block, std::size_t oldBytes, std::size_t newBytes, bool& mapped) {
-  if (mapped) return remap(block, oldBytes, newBytes);
+void* grow(void* block, std::size_t oldBytes, std::size_t newBytes, BlockKind& kind) {
+  switch (kind) {
+    case BlockKind::kPooled:
+      if (newBytes <= block_pool::kBlockSpan) return block;
+      // Past the span: the whole block moves to a mapping of its own.
+      block = remap(block, block_pool::kBlockSpan, newBytes);
+      kind = BlockKind::kMapped;
+      return block;
+    case BlockKind::kMapped:
+      return remap(block, oldBytes, newBytes);
+    case BlockKind::kHeap:
+      break;
+  }
   if (newBytes < kMappedBytes) {
     void* moved = std::realloc(block, newBytes);
     if (moved == nullptr) throw std::bad_alloc();
     return moved;
   }
-  void* fresh = map(newBytes);
+  BlockKind freshKind = BlockKind::kHeap;
+  void* fresh = allocate(newBytes, freshKind);
   std::memcpy(fresh, block, oldBytes);
   std::free(block);
-  mapped = true;
+  kind = freshKind;
   return fresh;
 }
 
-void release(void* block, std::size_t bytes, bool mapped) {
+void release(void* block, std::size_t bytes, BlockKind kind) {
   if (block == nullptr) return;
-  if (mapped) {
-    munmap(block, pages(bytes));
-  } else {
-    std::free(block);
+  switch (kind) {
+    case BlockKind::kPooled:
+      block_pool::give(block, bytes);
+      return;
+    case BlockKind::kMapped:
+      munmap(block, pages(bytes));
+      return;
+    case BlockKind::kHeap:
+      std::free(block);
+      return;
   }
 }
 

@@ -1,10 +1,13 @@
 // PodBuffer: a growable array of trivially copyable values for the large
 // arrays of the row store. Small buffers live on the heap; from one
-// megabyte on a buffer is mapped from the system and grown by remapping,
-// so growing never copies and never holds two copies, and the reserved
-// but untouched tail costs no resident memory. A mapped buffer lies in
-// whole 2 MiB extents, which the system may back with huge pages: filling
-// it then costs a fraction of the page faults.
+// megabyte on a buffer lies in a block of the BlockPool, where it grows in
+// place up to the block's span and whose pages stay mapped from one
+// request to the next. Past the span, and when the pool has no block, a
+// buffer is mapped from the system and grown by remapping. Either way
+// growing never copies and never holds two copies, and the reserved but
+// untouched tail costs no resident memory. A mapped buffer lies in whole
+// 2 MiB extents, which the system may back with huge pages: filling it
+// then costs a fraction of the page faults.
 #ifndef TABULON_PIVOT_POD_BUFFER_H_
 #define TABULON_PIVOT_POD_BUFFER_H_
 
@@ -19,11 +22,14 @@
 namespace tabulon {
 
 namespace pod_memory {
-// Blocks of `bytes`; `mapped` tells how the block was made. Throw
+// Where a block comes from: the C library's heap, a mapping of its own, or
+// the BlockPool.
+enum class BlockKind : unsigned char { kHeap, kMapped, kPooled };
+// Blocks of `bytes`; `kind` tells how the block was made. Throw
 // std::bad_alloc when the system refuses.
-void* allocate(std::size_t bytes, bool& mapped);
-void* grow(void* block, std::size_t oldBytes, std::size_t newBytes, bool& mapped);
-void release(void* block, std::size_t bytes, bool mapped);
+void* allocate(std::size_t bytes, BlockKind& kind);
+void* grow(void* block, std::size_t oldBytes, std::size_t newBytes, BlockKind& kind);
+void release(void* block, std::size_t bytes, BlockKind kind);
 }  // namespace pod_memory
 
 template <typename T>
@@ -32,7 +38,7 @@ class PodBuffer {
 
  public:
   PodBuffer() = default;
-  ~PodBuffer() { pod_memory::release(data_, capacity_ * sizeof(T), mapped_); }
+  ~PodBuffer() { pod_memory::release(data_, capacity_ * sizeof(T), kind_); }
   PodBuffer(const PodBuffer& other) { append(other.data_, other.size_); }
   PodBuffer& operator=(const PodBuffer& other) {
     if (this != &other) {
@@ -50,7 +56,7 @@ class PodBuffer {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
-    std::swap(mapped_, other.mapped_);
+    std::swap(kind_, other.kind_);
   }
 
   std::size_t size() const { return size_; }
@@ -88,10 +94,10 @@ class PodBuffer {
     // The growth stays charged to the request's memory budget.
     chargeMemory((wanted - capacity_) * sizeof(T));
     if (data_ == nullptr) {
-      data_ = static_cast<T*>(pod_memory::allocate(wanted * sizeof(T), mapped_));
+      data_ = static_cast<T*>(pod_memory::allocate(wanted * sizeof(T), kind_));
     } else {
       data_ = static_cast<T*>(
-          pod_memory::grow(data_, capacity_ * sizeof(T), wanted * sizeof(T), mapped_));
+          pod_memory::grow(data_, capacity_ * sizeof(T), wanted * sizeof(T), kind_));
     }
     capacity_ = wanted;
   }
@@ -102,7 +108,7 @@ class PodBuffer {
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  bool mapped_ = false;
+  pod_memory::BlockKind kind_ = pod_memory::BlockKind::kHeap;
 };
 
 }  // namespace tabulon
